@@ -16,14 +16,14 @@ std::string fixture(const char* name)
 // Made with the openssl command: its fingerprint, subject and dates are what that tool reports.
 TEST(X509CertificatesTest, ReadsPemAndDerAsTheOpensslToolDoes)
 {
-    for (const char* name : {"client.pem", "client.der"}) {
+    for (const char* name : { "client.pem", "client.der" }) {
         const auto info = platform::readCertificate(fixture(name));
         ASSERT_TRUE(info.ok()) << name << ": " << info.error().message;
         EXPECT_EQ(info->thumbprint, "5ad479294eecc30ecd07afc7dd4f2891ee55b45f") << name;
         EXPECT_EQ(info->subject, "CN=Line 3 Client, O=Plant\\, North") << name;
         EXPECT_EQ(info->commonName, "Line 3 Client");
         EXPECT_EQ(info->applicationUri, "urn:line3:client");
-        EXPECT_EQ(info->dnsNames, std::vector<std::string> {"line3"});
+        EXPECT_EQ(info->dnsNames, std::vector<std::string> { "line3" });
         EXPECT_EQ(info->validFrom, 1796871080);
         EXPECT_EQ(info->validTo, 2112231080);
     }
@@ -35,7 +35,8 @@ TEST(X509CertificatesTest, ReadsPemAndDerAsTheOpensslToolDoes)
 TEST(X509CertificatesTest, MakesAnApplicationCertificateAndItsKey)
 {
     const platform::ApplicationCertificateRequest request {
-        "Tavox Server@plant1", "MORVANE", "urn:plant1:Tavox:Server", "plant1", 1800000000, 1957766400};
+        "Tavox Server@plant1", "MORVANE", "urn:plant1:Tavox:Server", "plant1", 1800000000, 1957766400
+    };
     const auto made = platform::createApplicationCertificate(request);
     ASSERT_TRUE(made.ok()) << made.error().message;
     EXPECT_EQ(made->privateKeyPem.rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
@@ -43,7 +44,7 @@ TEST(X509CertificatesTest, MakesAnApplicationCertificateAndItsKey)
     ASSERT_TRUE(info.ok());
     EXPECT_EQ(info->subject, "CN=Tavox Server@plant1, O=MORVANE, DC=plant1");
     EXPECT_EQ(info->applicationUri, "urn:plant1:Tavox:Server");
-    EXPECT_EQ(info->dnsNames, std::vector<std::string> {"plant1"});
+    EXPECT_EQ(info->dnsNames, std::vector<std::string> { "plant1" });
     EXPECT_EQ(info->validFrom, 1800000000);
     EXPECT_EQ(info->validTo, 1957766400);
     EXPECT_EQ(info->thumbprint.size(), 40u);
